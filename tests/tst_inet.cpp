@@ -1,4 +1,6 @@
 #include "platform/inet.h"
+#include "platform/memorysink.h"
+#include "scan/documentdecoding.h"
 #include "support/testhttpserver.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,35 @@ template <typename Fetch> std::optional<TransferFailure> failureOf(Fetch&& fetch
         return failure;
     }
     return std::nullopt;
+}
+
+// A transfer through start() into memory, waited for with a spy: its failure is a value to
+// check, never an exception that would end the whole suite.
+struct Fetched {
+    TransferResult result;
+    QByteArray document;
+    [[nodiscard]] QString failure() const {
+        return result.failure ? result.failure->message() : QString();
+    }
+};
+
+Fetched fetched(Inet& inet, const QString& address, const TransferOptions& options = {},
+                qint64 maxSize = Inet::defaultMaxDocumentSize) {
+    auto owned = std::make_unique<MemorySink>(maxSize);
+    MemorySink* sink = owned.get();
+    Fetched out;
+    QSignalSpy finished(&inet, &Inet::finished);
+    const auto connection = QObject::connect(&inet, &Inet::finished, &inet,
+                                             [&] { out.document = sink->takeDocument(); });
+    if (!inet.start(address, std::move(owned), options)) {
+        out.result.failure = TransferFailure(Kind::Busy, QStringLiteral("not started"));
+    } else if (finished.isEmpty() && !finished.wait(3 * patientStallTimeout)) {
+        out.result.failure = TransferFailure(Kind::Abandoned, QStringLiteral("never finished"));
+    } else {
+        out.result = finished.first().first().value<TransferResult>();
+    }
+    QObject::disconnect(connection);
+    return out;
 }
 
 Response document(const QByteArray& body,
@@ -128,7 +159,8 @@ private slots:
     void reportsFailures();
     void secureTransfers_data();
     void secureTransfers();
-    void sendsItsOwnUserAgentAndAcceptsCompression();
+    void requestHeaders_data();
+    void requestHeaders();
     void documentsFollowOneAnotherOnAKeptAliveConnection();
     void stallTimeoutComesFromPrepare_data();
     void stallTimeoutComesFromPrepare();
@@ -163,6 +195,7 @@ void TestInet::deliversTheDocumentUnchanged_data() {
     QTest::addColumn<Response>("response");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<qint64>("maxSize"); // 0: the default
+    QTest::addColumn<bool>("asStored");
 
     QByteArray everyByte;
     for (int i = 0; i < 256; ++i)
@@ -170,40 +203,60 @@ void TestInet::deliversTheDocumentUnchanged_data() {
     const QByteArray text = QByteArray("<html>").repeated(5000);
 
     QTest::newRow("plain document")
-        << document("<html>hello</html>") << QByteArray("<html>hello</html>") << qint64(0);
-    QTest::newRow("empty document") << document({}) << QByteArray() << qint64(0);
+        << document("<html>hello</html>") << QByteArray("<html>hello</html>") << qint64(0) << false;
+    QTest::newRow("empty document") << document({}) << QByteArray() << qint64(0) << false;
     QTest::newRow("every byte value, NUL included")
-        << document(everyByte) << everyByte << qint64(0);
+        << document(everyByte) << everyByte << qint64(0) << false;
     QTest::newRow("CR, LF and CR CR LF untouched")
-        << document("a\rb\nc\r\r\nd") << QByteArray("a\rb\nc\r\r\nd") << qint64(0);
+        << document("a\rb\nc\r\r\nd") << QByteArray("a\rb\nc\r\r\nd") << qint64(0) << false;
     QTest::newRow("gzip-coded body is unpacked")
-        << document(gzipped(text), {{"Content-Encoding", "gzip"}}) << text << qint64(0);
+        << document(gzipped(text), {{"Content-Encoding", "gzip"}}) << text << qint64(0) << false;
     QTest::newRow("deflate-coded body is unpacked")
-        << document(deflated(text), {{"Content-Encoding", "deflate"}}) << text << qint64(0);
+        << document(deflated(text), {{"Content-Encoding", "deflate"}}) << text << qint64(0)
+        << false;
     QTest::newRow("chunked body without a length")
-        << document(chunked(text), {{"Transfer-Encoding", "chunked"}}) << text << qint64(0);
-    QTest::newRow("body of 1 MB") << document(patterned(1 << 20)) << patterned(1 << 20)
-                                  << qint64(0);
+        << document(chunked(text), {{"Transfer-Encoding", "chunked"}}) << text << qint64(0)
+        << false;
+    QTest::newRow("body of 1 MB") << document(patterned(1 << 20)) << patterned(1 << 20) << qint64(0)
+                                  << false;
     QTest::newRow("document of exactly the size limit, announced")
-        << document(QByteArray(1000, 'x')) << QByteArray(1000, 'x') << qint64(1000);
+        << document(QByteArray(1000, 'x')) << QByteArray(1000, 'x') << qint64(1000) << false;
     QTest::newRow("document of exactly the size limit, not announced")
         << document(chunked(QByteArray(1000, 'x')), {{"Transfer-Encoding", "chunked"}})
-        << QByteArray(1000, 'x') << qint64(1000);
+        << QByteArray(1000, 'x') << qint64(1000) << false;
+    // The network layer's own unpacking took a file that packs a thousand times smaller for a
+    // bomb and refused it; unpacked here, its size is bounded by the sink alone.
+    const QByteArray log = QByteArray("2026-12-08 04:53:50 GET /index.html 200\n").repeated(500000);
+    QTest::newRow("20 MB file the server packs anyway arrives whole")
+        << document(gzipped(log), {{"Content-Encoding", "gzip"}}) << log << qint64(0) << true;
+    QTest::newRow("deflate without its zlib wrapping, as many servers send it")
+        << document(deflated(text).mid(2).chopped(4), {{"Content-Encoding", "deflate"}}) << text
+        << qint64(0) << false;
+    QTest::newRow("gzip in two members")
+        << document(gzipped(text) + gzipped("tail"), {{"Content-Encoding", "gzip"}})
+        << text + "tail" << qint64(0) << false;
+    QTest::newRow("gzip body without a length, ended by the connection") << [&] {
+        Response unannounced = document(gzipped(text), {{"Content-Encoding", "gzip"}});
+        unannounced.unannounced = true;
+        return unannounced;
+    }() << text << qint64(0) << false;
 }
 
 void TestInet::deliversTheDocumentUnchanged() {
     QFETCH(Response, response);
     QFETCH(QByteArray, expected);
     QFETCH(qint64, maxSize);
+    QFETCH(bool, asStored);
     m_server->setResponse("/doc", response);
-    if (maxSize > 0)
-        Inet::setMaxDocumentSize(maxSize);
 
     Inet inet;
     inet.prepare(0);
-    const QByteArray bytes = inet.fetchBytes(m_server->url("/doc"));
-    QCOMPARE(bytes.size(), expected.size());
-    QVERIFY(bytes == expected);
+    const Fetched got = fetched(inet, m_server->url("/doc"), {QUrl(), asStored},
+                                maxSize > 0 ? maxSize : Inet::defaultMaxDocumentSize);
+    QVERIFY2(got.result.succeeded(), qPrintable(got.failure()));
+    QCOMPARE(got.document.size(), expected.size());
+    QVERIFY(got.document == expected);
+    QCOMPARE(got.result.received, expected.size());
     QVERIFY(!inet.isFetching());
 }
 
@@ -236,7 +289,7 @@ void TestInet::acceptsAddressesAsTyped() {
 
     Inet inet;
     inet.prepare(0);
-    QCOMPARE(inet.fetchBytes(withPorts(address, m_server->port())), QByteArray("found"));
+    QCOMPARE(fetched(inet, withPorts(address, m_server->port())).document, QByteArray("found"));
     QCOMPARE(m_server->requestCount(path), 1);
 }
 
@@ -269,7 +322,10 @@ void TestInet::followsRedirects() {
 
     Inet inet;
     inet.prepare(0);
-    QCOMPARE(inet.fetchText(m_server->url(start)), QStringLiteral("the document"));
+    const Fetched got = fetched(inet, m_server->url(start));
+    QVERIFY2(got.result.succeeded(), qPrintable(got.failure()));
+    QCOMPARE(got.document, QByteArray("the document"));
+    QCOMPARE(got.result.url, QUrl(m_server->url("/doc")));
     QCOMPARE(m_server->requestCount("/doc"), 1);
 }
 
@@ -353,7 +409,9 @@ void TestInet::decodesText() {
 
     Inet inet;
     inet.prepare(0);
-    const QString text = inet.fetchText(m_server->url("/doc"));
+    const Fetched got = fetched(inet, m_server->url("/doc"));
+    QVERIFY2(got.result.succeeded(), qPrintable(got.failure()));
+    const QString text = decodeDocument(got.document, got.result.contentType);
     QCOMPARE(text.size(), expected.size());
     QCOMPARE(text, expected);
 }
@@ -478,6 +536,64 @@ void TestInet::reportsFailures_data() {
     QTest::newRow("document larger than the limit once unpacked")
         << document(gzipped(QByteArray(100000, '0')), {{"Content-Encoding", "gzip"}}) << none << doc
         << qint64(1000) << patient << Kind::TooLarge << "1000 bytes";
+
+    // Packed bodies cut short: the network layer's unpacking says nothing of a stream that
+    // ends early, so each of these once arrived as a whole, shorter document.
+    const QByteArray packedText = QByteArray("<p>all of it</p>").repeated(20000);
+    const QList<QPair<const char*, QByteArray>> codings{{"gzip", gzipped(packedText)},
+                                                        {"deflate", deflated(packedText)}};
+    for (const auto& [coding, packed] : codings) {
+        Response announcedCut = document(packed, {{"Content-Encoding", coding}});
+        announcedCut.dropAfterHeaders = true;
+        QTest::addRow("%s cut short, with its length", coding)
+            << announcedCut << none << doc << qint64(0) << patient << Kind::ShortBody
+            << "bytes the server announced";
+        Response unannouncedCut =
+            document(packed.first(packed.size() / 2), {{"Content-Encoding", coding}});
+        unannouncedCut.unannounced = true;
+        QTest::addRow("%s cut short, without a length", coding)
+            << unannouncedCut << none << doc << qint64(0) << patient << Kind::ShortBody
+            << "ended before its end";
+    }
+    QTest::newRow("gzip without its 8-byte end")
+        << document(gzipped(packedText).chopped(8), {{"Content-Encoding", "gzip"}}) << none << doc
+        << qint64(0) << patient << Kind::ShortBody << "ended before its end";
+    QByteArray damaged = gzipped(packedText);
+    damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x55);
+    damaged[damaged.size() / 2 + 1] = char(damaged.at(damaged.size() / 2 + 1) ^ 0x55);
+    QTest::newRow("damaged gzip") << document(damaged, {{"Content-Encoding", "gzip"}}) << none
+                                  << doc << qint64(0) << patient << Kind::Coding << "damaged";
+    QTest::newRow("a coding that cannot be undone")
+        << document("\x1b\x00", {{"Content-Encoding", "br"}}) << none << doc << qint64(0) << patient
+        << Kind::Coding << "\"br\"";
+
+    // Answers that are not the document: saved, each replaced a file with something else.
+    const QList<QPair<int, QByteArray>> notTheDocument{
+        {204, "No Content"},       {205, "Reset Content"}, {206, "Partial Content"},
+        {300, "Multiple Choices"}, {304, "Not Modified"},  {305, "Use Proxy"}};
+    for (const auto& [status, reason] : notTheDocument) {
+        Response answer = document(status == 204 || status == 304 ? QByteArray()
+                                                                  : QByteArray("<html>...</html>"));
+        answer.status = status;
+        answer.reason = reason;
+        QTest::addRow("status %d", status) << answer << none << doc << qint64(0) << patient
+                                           << Kind::HttpStatus << QString::number(status);
+    }
+    Response nowhere = document("Moved");
+    nowhere.status = 302;
+    nowhere.reason = "Found";
+    QTest::newRow("redirect that names no address")
+        << nowhere << none << doc << qint64(0) << patient << Kind::Redirect << "named no address";
+    Response reset = document(chunked(patterned(3 << 20)), {{"Transfer-Encoding", "chunked"}});
+    reset.resetAfter = 1 << 20;
+    // The toolkit's own client passed both as whole, one time in two, and sent the request
+    // again after the break.
+    QTest::newRow("chunked body reset after 1 MiB")
+        << reset << none << doc << qint64(0) << patient << Kind::ShortBody << "before the server";
+    Response chunkDrop = document(chunked(patterned(3 << 20)), {{"Transfer-Encoding", "chunked"}});
+    chunkDrop.dropAfterHeaders = true;
+    QTest::newRow("chunked body closed midway") << chunkDrop << none << doc << qint64(0) << patient
+                                                << Kind::ShortBody << "before the server";
 }
 
 void TestInet::reportsFailures() {
@@ -493,27 +609,26 @@ void TestInet::reportsFailures() {
         const QStringList parts = redirect.split(QLatin1Char(' '));
         m_server->setRedirect(parts.at(0), parts.at(2), parts.at(1).toInt());
     }
-    if (maxSize > 0)
-        Inet::setMaxDocumentSize(maxSize);
 
     Inet inet;
     inet.setStallTimeout(stallTimeout);
     inet.prepare(0);
-    const auto failure = failureOf([&] {
-        inet.fetchBytes(withPorts(address, m_server->port(), TestHttpServer::closedPort()));
-    });
-    QVERIFY2(failure, "the fetch succeeded");
-    QVERIFY2(failure->message().contains(mentions), qPrintable(failure->message()));
-    QCOMPARE(failure->kind(), kind);
+    const Fetched got =
+        fetched(inet, withPorts(address, m_server->port(), TestHttpServer::closedPort()), {},
+                maxSize > 0 ? maxSize : Inet::defaultMaxDocumentSize);
+    QVERIFY2(!got.result.succeeded(), "the transfer succeeded");
+    QVERIFY2(m_server->requestCount("/doc") <= 1, "the request was sent again");
+    QVERIFY2(got.failure().contains(mentions), qPrintable(got.failure()));
+    QCOMPARE(got.result.failure->kind(), kind);
+    QVERIFY(got.document.isEmpty());
     QVERIFY(!inet.isFetching());
     // Nothing more is read: the connection is closed, not left to stream on.
     QTRY_COMPARE(m_server->openConnections(), 0);
 
     // A failure leaves nothing behind that could spoil the next fetch.
-    Inet::setMaxDocumentSize(Inet::defaultMaxDocumentSize);
     m_server->setResponse("/next", document("next"));
     inet.prepare(0);
-    QCOMPARE(inet.fetchBytes(m_server->url("/next")), QByteArray("next"));
+    QCOMPARE(fetched(inet, m_server->url("/next")).document, QByteArray("next"));
 }
 
 void TestInet::secureTransfers_data() {
@@ -570,27 +685,60 @@ void TestInet::secureTransfers() {
     inet.setStallTimeout(patientStallTimeout);
     inet.prepare(0);
     const QString target = withPorts(address, secure.port(), plain.port());
+    const Fetched got = fetched(inet, target);
+    QCOMPARE(got.result.succeeded(), succeeds);
     if (succeeds) {
-        QCOMPARE(inet.fetchBytes(target), QByteArray("secret"));
+        QCOMPARE(got.document, QByteArray("secret"));
     } else {
-        const auto failure = failureOf([&] { inet.fetchBytes(target); });
-        QVERIFY2(failure, "the fetch succeeded");
-        QCOMPARE(failure->kind(), kind);
-        QVERIFY2(failure->message().contains(mentions), qPrintable(failure->message()));
+        QCOMPARE(got.result.failure->kind(), kind);
+        QVERIFY2(got.failure().contains(mentions), qPrintable(got.failure()));
     }
     QCOMPARE(plain.requestCount("/doc"), plainRequests);
 }
 
-void TestInet::sendsItsOwnUserAgentAndAcceptsCompression() {
+void TestInet::requestHeaders_data() {
+    QTest::addColumn<QString>("referrer"); // %1: the server's port
+    QTest::addColumn<bool>("asStored");
+    QTest::addColumn<QString>("start"); // the path asked for; /moved redirects to /doc
+    QTest::addColumn<QByteArray>("acceptEncoding");
+    QTest::addColumn<QByteArray>("referer"); // as the last request sent it; %1: the port
+
+    QTest::newRow("a page may come packed")
+        << "" << false << "/doc" << QByteArray("gzip, deflate") << QByteArray();
+    QTest::newRow("a download asks for the file as stored")
+        << "" << true << "/doc" << QByteArray("identity") << QByteArray();
+    QTest::newRow("the page a file was found on is named, without credentials or fragment")
+        << "http://reader:secret@127.0.0.1:%1/dir/page.html#top" << true << "/doc"
+        << QByteArray("identity") << QByteArray("http://127.0.0.1:%1/dir/page.html");
+    QTest::newRow("and named again after a redirect")
+        << "http://127.0.0.1:%1/page.html" << true << "/moved" << QByteArray("identity")
+        << QByteArray("http://127.0.0.1:%1/page.html");
+    QTest::newRow("an https page is never named to an http address")
+        << "https://127.0.0.1:%1/page.html" << true << "/doc" << QByteArray("identity")
+        << QByteArray();
+}
+
+void TestInet::requestHeaders() {
+    QFETCH(QString, referrer);
+    QFETCH(bool, asStored);
+    QFETCH(QString, start);
+    QFETCH(QByteArray, acceptEncoding);
+    QFETCH(QByteArray, referer);
     m_server->setResponse("/doc", document("x"));
+    m_server->setRedirect("/moved", "/doc");
+
     Inet inet;
     inet.prepare(0);
-    inet.fetchBytes(m_server->url("/doc"));
+    const Fetched got = fetched(inet, m_server->url(start),
+                                {QUrl(withPorts(referrer, m_server->port())), asStored});
+    QVERIFY2(got.result.succeeded(), qPrintable(got.failure()));
 
     const QByteArray head = m_server->lastRequestHeaders();
     QVERIFY2(head.startsWith("GET /doc HTTP/1.1"), head.constData());
     QCOMPARE(headerValue(head, "User-Agent"), QByteArray("Tarvell/1.0"));
-    QVERIFY2(headerValue(head, "Accept-Encoding").contains("gzip"), head.constData());
+    QCOMPARE(headerValue(head, "Accept-Encoding"), acceptEncoding);
+    QCOMPARE(headerValue(head, "Referer"),
+             withPorts(QString::fromLatin1(referer), m_server->port()).toLatin1());
 }
 
 void TestInet::documentsFollowOneAnotherOnAKeptAliveConnection() {
@@ -600,9 +748,9 @@ void TestInet::documentsFollowOneAnotherOnAKeptAliveConnection() {
     Inet inet;
     for (int round = 0; round < 3; ++round) {
         inet.prepare(0);
-        QCOMPARE(inet.fetchBytes(m_server->url("/one")), QByteArray("first document"));
+        QCOMPARE(fetched(inet, m_server->url("/one")).document, QByteArray("first document"));
         inet.prepare(0);
-        QCOMPARE(inet.fetchBytes(m_server->url("/two")), QByteArray("second"));
+        QCOMPARE(fetched(inet, m_server->url("/two")).document, QByteArray("second"));
     }
     QCOMPARE(m_server->requestCount("/one"), 3);
     QCOMPARE(m_server->requestCount("/two"), 3);
@@ -629,10 +777,10 @@ void TestInet::stallTimeoutComesFromPrepare() {
     Inet inet;
     inet.setStallTimeout(stallTimeout);
     inet.prepare(setting);
-    const auto failure = failureOf([&] { inet.fetchBytes(m_server->url("/doc")); });
-    QVERIFY2(failure, "the fetch succeeded");
-    QCOMPARE(failure->kind(), Kind::Stalled);
-    QVERIFY2(failure->message().contains(mentions), qPrintable(failure->message()));
+    const Fetched got = fetched(inet, m_server->url("/doc"));
+    QVERIFY2(!got.result.succeeded(), "the transfer succeeded");
+    QCOMPARE(got.result.failure->kind(), Kind::Stalled);
+    QVERIFY2(got.failure().contains(mentions), qPrintable(got.failure()));
 }
 
 void TestInet::steadyDripOutlastsTheStallTimeout() {
@@ -646,7 +794,7 @@ void TestInet::steadyDripOutlastsTheStallTimeout() {
     Inet inet;
     inet.setStallTimeout(400);
     inet.prepare(0);
-    QVERIFY(inet.fetchBytes(m_server->url("/doc")) == patterned(1000));
+    QVERIFY(fetched(inet, m_server->url("/doc")).document == patterned(1000));
 }
 
 void TestInet::fiftyMegabytesArriveExactly() {
@@ -656,7 +804,7 @@ void TestInet::fiftyMegabytesArriveExactly() {
     Inet inet;
     inet.setStallTimeout(patientStallTimeout);
     inet.prepare(0);
-    const QByteArray bytes = inet.fetchBytes(m_server->url("/big"));
+    const QByteArray bytes = fetched(inet, m_server->url("/big")).document;
     QCOMPARE(bytes.size(), body.size());
     QVERIFY(bytes == body);
 }
@@ -707,7 +855,7 @@ void TestInet::cancelEndsAWaitingFetchPromptly() {
     disconnect(m_server.get(), nullptr, &inet, nullptr);
     m_server->setResponse("/next", document("next"));
     inet.prepare(0);
-    QCOMPARE(inet.fetchBytes(m_server->url("/next")), QByteArray("next"));
+    QCOMPARE(fetched(inet, m_server->url("/next")).document, QByteArray("next"));
 }
 
 void TestInet::cancelWhenIdleDoesNothing() {
@@ -716,11 +864,11 @@ void TestInet::cancelWhenIdleDoesNothing() {
     inet.cancel();
     QVERIFY(!inet.isFetching());
     inet.prepare(0);
-    QCOMPARE(inet.fetchBytes(m_server->url("/doc")), QByteArray("document"));
+    QCOMPARE(fetched(inet, m_server->url("/doc")).document, QByteArray("document"));
     inet.cancel();
     inet.cancel();
     inet.prepare(0);
-    QCOMPARE(inet.fetchBytes(m_server->url("/doc")), QByteArray("document"));
+    QCOMPARE(fetched(inet, m_server->url("/doc")).document, QByteArray("document"));
 }
 
 void TestInet::closingTheWindowWhileAFetchWaits_data() {
